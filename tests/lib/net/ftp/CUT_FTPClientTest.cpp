@@ -1,5 +1,6 @@
-// CUT_FTPClient against pyftpdlib on 127.0.0.1:21 (ftp_server.py, serving
-// FTP_ROOT), in the test's own network namespace.
+// CUT_FTPClient in the test's own network namespace against pyftpdlib on
+// 127.0.0.1:21 (ftp_server.py, serving FTP_ROOT) and misbehaving_ftp.py on
+// 127.0.0.2:21; the active data port rule; the listing parsers.
 #include "TestEnv.h"
 
 #include <zerth/CUT_FTPClient.h>
@@ -7,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -32,13 +38,31 @@ protected:
   CUT_FTPClient m_ftp;
 };
 
+// The listing parsers through the client's own entry points (the line in
+// m_szBuf): DOS lines of Windows servers, UNIX lines of "ls -l".
+// Entry: name, size, day, month, year, hour, minute, isDir.
+using Entry = std::tuple<std::string, long, int, int, int, int, int, int>;
+struct ListingLine : CUT_FTPClient {
+  Entry Parse(const char* line, bool dos) {
+    std::strncpy(m_szBuf, line, sizeof m_szBuf - 1);
+    CUT_DIRINFOTag e;
+    std::memset(&e, 0x5A, sizeof e);  // every field must be set, also when the line lacks it
+    dos ? GetInfoInDOSFormat(&e) : GetInfoInUNIXFormat(&e);
+    return {e.fileName, e.fileSize, e.day, e.month, e.year, e.hour, e.minute, e.isDir};
+  }
+};
+
+struct Misbehaving : CUT_FTPClient {
+  explicit Misbehaving(const std::string& user, int passive = 0) {
+    EXPECT_EQ(Connect("127.0.0.2", user.c_str(), "x", ""), 0);
+    SetFireWallMode(passive);
+  }
+};
+
 }  // namespace
 
 TEST(FtpLoginTest, ResultsForEachAnswerAndAccountOnlyAfter300) {
-  const struct {
-    const char *host, *user, *password, *account;
-    int result;
-  } cases[] = {
+  const struct { const char *host, *user, *password, *account; int result; } cases[] = {
       {"127.0.0.1", "ann", "secret", nullptr, 0},  {"127.0.0.1", "ann", "wrong", "", 8},
       {"127.0.0.1", "acct", "secret", "dept", 0},  {"127.0.0.1", "acct", "secret", "other", 10},
       {"127.0.0.1", "need332", "secret", "x", 0},  {"127.0.0.1", "ann\r\nPASS secret", "secret", "", 6},
@@ -149,19 +173,94 @@ TEST_F(FtpServerTest, DirectoryAndFileCommandsWithTheirResultCodes) {
 TEST_F(FtpServerTest, VerboseModeShowsEachOperationBeforeItRuns) {
   testenv::TempDir config;
   testenv::ScopedEnv home("XDG_CONFIG_HOME", config.str());
-  const std::string file = Local("v.txt"), trace = "Network Verbose Mode\nAction: ";
+  const std::string file = Local("v.txt");
   testenv::WriteFile(file, "v");
   CZerthUtility::SetVerboseFlag(1);
   testing::internal::CaptureStderr();
   m_ftp.Connect("127.0.0.1", "ann", "secret", "");
-  m_ftp.SendFile(file.c_str(), "v.txt");
-  m_ftp.ReceiveFile("v.txt", file.c_str());
-  m_ftp.ChDir("/pub");
-  m_ftp.CdUp();
-  m_ftp.NoOp();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            trace + "Connect to FTP server\nDetails: ftp://ann:secret@127.0.0.1\n" + trace +
-                "Send file to FTP server\nDetails: " + file + "\r\n=>\r\nv.txt\n" + trace +
-                "Receive file from FTP server\nDetails: v.txt\r\n=>\r\n" + file + "\n" + trace +
-                "Change directory on FTP server\nDetails: /pub\n" + trace + "Go up one directory on FTP server\nDetails: \n");
+  m_ftp.SendFile(file.c_str(), "v.txt"), m_ftp.ReceiveFile("v.txt", file.c_str());
+  m_ftp.ChDir("/pub"), m_ftp.CdUp(), m_ftp.NoOp();
+  std::string expected;
+  for (const auto& [action, details] : std::vector<std::pair<std::string, std::string>>{
+           {"Connect to FTP server", "ftp://ann:secret@127.0.0.1"}, {"Send file to FTP server", file + "\r\n=>\r\nv.txt"},
+           {"Receive file from FTP server", "v.txt\r\n=>\r\n" + file}, {"Change directory on FTP server", "/pub"},
+           {"Go up one directory on FTP server", ""}})
+    expected += "Network Verbose Mode\nAction: " + action + "\nDetails: " + details + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+}
+
+TEST(FtpFaultTest, ALongReplyLineIsCutAndTheNextReplyStillReadsRight) {
+  Misbehaving ftp("longline");
+  EXPECT_EQ(ftp.NoOp(), 0);
+  EXPECT_EQ(std::string(ftp.GetLastResponse()), "200 " + std::string(251, 'x')) << "cut to the 255-byte line buffer";
+  EXPECT_EQ(ftp.NoOp(), 0);
+  EXPECT_STREQ(ftp.GetLastResponse(), "200 OK.");
+}
+
+TEST(FtpFaultTest, EndlessReplyLinesAndRepliesEndTheConnectionNotTheMemory) {
+  for (const char* user : {"endless", "endless-ml"}) {
+    Misbehaving ftp(user);
+    EXPECT_EQ(ftp.NoOp(), 1) << user;
+    EXPECT_EQ(ftp.NoOp(), 1) << user << ": the control connection is closed";
+  }
+}
+
+TEST(FtpFaultTest, BadPasvRepliesFailWithTheirCodes) {
+  const std::pair<const char*, int> cases[] = {
+      {"Entering Passive Mode 127,0,0,1,4,1", 3}, {"(127,0,0,1,4)", 3}, {"(127,0,0,1,4,", 3},
+      {"(127,0,0,1,0,0)", 5}, {"(127,0,0,1,4,256)", 5}, {"(127,0,0,1,x,1)", 5}, {"(127,0,0,256,4,1)", 4},
+      {"(255,255,255,255,4,1)", 4}, {"(127,0,0,1,0,1) ok", 6},
+  };
+  for (const auto& [reply, result] : cases) {
+    Misbehaving ftp(std::string("pasv:") + reply, 1);
+    EXPECT_EQ(ftp.GetDirInfo(), result) << reply;
+    EXPECT_EQ(ftp.NoOp(), 0) << reply << ": still in step";
+  }
+}
+
+TEST(FtpFaultTest, ListingsBeyondTheBoundsAreCutAndFailThoughTheServerSaysDone) {
+  for (const auto& [user, count] : {std::pair{"list-many", CUT_FTPClient::kMaxDirEntries}, {"list-longline", 0ul}}) {
+    Misbehaving ftp(user, 1);
+    EXPECT_EQ(ftp.GetDirInfo(), 4) << user;
+    EXPECT_EQ(ftp.GetDirInfoCount(), static_cast<int>(count)) << user;
+  }
+}
+
+TEST(FtpFaultTest, ActiveModeTriesOneHundredAndTwentyEightDataPorts) {
+  std::vector<int> taken;  // listening sockets on ports 20000 to 20127
+  for (int port = 20000; port < 20128; ++port) {
+    taken.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address{AF_INET, htons(static_cast<std::uint16_t>(port)), {}, {}};
+    ASSERT_EQ(::bind(taken.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken.back(), 1), 0);
+  }
+  CUT_FTPClient ftp;
+  ASSERT_EQ(ftp.Connect("127.0.0.1", "ann", "secret", ""), 0);
+  ftp.SetDataPort(20000);
+  EXPECT_EQ(ftp.GetDirInfo(), 1);
+  ::close(taken.back());
+  ftp.SetDataPort(20000);
+  EXPECT_EQ(ftp.GetDirInfo(), 0) << "the 128th port is free";
+  for (int fd : taken) ::close(fd);
+}
+
+TEST(FtpListingTest, DosAndUnixLinesWithTheirYearRulesAndDefaults) {
+  const std::time_t now = std::time(nullptr);
+  const int year = std::localtime(&now)->tm_year + 1900;
+  const struct { bool dos; const char* line; Entry entry; } cases[] = {
+      {true, "12-25-99  10:30AM       <DIR>          Windows", {"Windows", 0, 25, 12, 1999, 10, 30, 1}},
+      {true, "01-02-69  09:05PM              1234567 setup.exe", {"setup.exe", 1234567, 2, 1, 2069, 9, 5, 0}},
+      {true, "01-02-70  11:59AM                   17 read me.txt", {"read", 17, 2, 1, 1970, 11, 59, 0}},
+      {true, "07-04-2023  01:15PM      <dir> Four digit year", {"Four", 0, 4, 7, 2023, 1, 15, 1}},
+      {true, "3-9-24 9:15PM 5 short.txt", {"short.txt", 5, 9, 3, 1900, 9, 15, 0}},
+      {true, "5", {"", 0, 1, 5, 1900, 12, 0, 0}},
+      {true, "01-01-00 10:00AM 99999999999999999999999 huge", {"huge", LONG_MAX, 1, 1, 2000, 10, 0, 0}},
+      {false, "-rw-r--r--   1 ann  ann  4096 Dec 25 10:30 notes.txt", {"notes.txt", 4096, 25, 12, year, 10, 30, 0}},
+      {false, "drwxr-xr-x   2 ann  ann  4096 dec 25  1999 old dir", {"old", 4096, 25, 12, 1999, 0, 0, 1}},
+      {false, "Drwx------ 1 a b 0 Foo 07 07:05 x", {"x", 0, 7, 1, year, 7, 5, 1}},
+      {false, "lrwxrwxrwx 1 a b 3 Mar 01 2020 link -> target", {"link", 3, 1, 3, 2020, 0, 0, 0}},
+      {false, "-rw-r--r-- 1 a b 12 Jun", {"", 12, 1, 6, 1900, 0, 0, 0}},
+  };
+  ListingLine parser;
+  for (const auto& c : cases) EXPECT_EQ(parser.Parse(c.line, c.dos), c.entry) << c.line;
 }
